@@ -10,9 +10,36 @@
 
 namespace zpp::store {
 
+// A failure of the store itself rather than of the data: what kind it is decides whether a
+// transaction may be run again or the connection opened anew.
+class StoreError : public Error {
+public:
+    enum class Kind {
+        Statement,      // anything else: a constraint, a bad statement
+        Busy,           // SQLite: another connection held the write lock past the busy timeout
+        Conflict,       // PostgreSQL: serialization failure or deadlock; the transaction was undone
+        ConnectionLost, // PostgreSQL: the server went away
+        Full,           // SQLite: the disk (or the store's page limit) is full
+        ReadOnly,       // SQLite: the file cannot be written
+    };
+    StoreError(QString description, Kind kind, QString nativeCode, bool atBegin)
+        : Error(std::move(description)), m_kind(kind), m_code(std::move(nativeCode)), m_atBegin(atBegin) {}
+    Kind ErrorKind() const { return m_kind; }
+    // SQLSTATE on PostgreSQL, the SQLite result code on SQLite.
+    const QString& NativeCode() const { return m_code; }
+    // True when the statement that failed was the one starting a transaction.
+    bool AtBegin() const { return m_atBegin; }
+
+private:
+    Kind m_kind;
+    QString m_code;
+    bool m_atBegin;
+};
+
 // One connection to the application's store: an SQLite file, or a PostgreSQL database
 // given as postgresql://user[:password]@host[:port]/dbname. Opening applies the schema
-// migrations. A store is used from the thread that opened it.
+// migrations. A store is used from the thread that opened it. A PostgreSQL connection that
+// the server dropped is opened again for the next statement outside a transaction.
 class Store {
 public:
     enum class Kind { SQLite, PostgreSQL };
@@ -55,18 +82,34 @@ public:
         bool m_open = true;
     };
 
-    // Runs f inside a write transaction; any exception rolls it back and propagates.
+    // Runs f inside a write transaction; any exception rolls it back and propagates. A
+    // transaction the server undid for a deadlock or a serialization failure, or one that could
+    // not start on a busy SQLite store, runs once more from the start, so f must leave nothing
+    // behind it outside the store that a second run would trip over.
     template <class F> auto InTransaction(F&& f) const {
-        Transaction tx(*this);
-        if constexpr (std::is_void_v<decltype(f())>) {
-            f();
-            tx.Commit();
-        } else {
-            auto result = f();
-            tx.Commit();
-            return result;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Transaction tx(*this);
+                if constexpr (std::is_void_v<decltype(f())>) {
+                    f();
+                    tx.Commit();
+                    return;
+                } else {
+                    auto result = f();
+                    tx.Commit();
+                    return result;
+                }
+            } catch (const StoreError& e) {
+                if (attempt > 1 || !MayRunAgain(e))
+                    throw;
+                ++m_retries;
+                PauseBeforeRetry();
+            }
         }
     }
+    // How often a transaction was run again, and the connection opened anew, since the store opened.
+    int Retries() const { return m_retries; }
+    int Reconnects() const { return m_reconnects; }
 
     // Dialect words for statements that differ between the stores.
     QString AutoId() const;
@@ -76,11 +119,21 @@ private:
     void OpenSQLite(const QString& path);
     void OpenPostgreSQL(const QString& url);
     void Migrate();
+    void SetUpConnection() const;
     [[noreturn]] void Fail(const QString& what, const QSqlQuery& query, const QString& sql) const;
+    // After a failed statement outside a transaction: true when the server had dropped the
+    // connection and it is open again, so the statement may run once more.
+    bool Reconnected(const QSqlError& error) const;
+    static bool MayRunAgain(const StoreError& e);
+    // A few milliseconds, so the transaction that won a deadlock takes its locks before this one
+    // comes back for them and the two do not meet crosswise again.
+    static void PauseBeforeRetry();
 
     Kind m_kind = Kind::SQLite;
     QString m_location, m_display, m_connection;
     bool m_created = false;
+    mutable int m_transactionDepth = 0;
+    mutable int m_retries = 0, m_reconnects = 0;
 };
 
 using StorePtr = std::shared_ptr<Store>;
